@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "row_index.h"
 #include "table_filter.h"
+#include "table_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,53 +17,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace table_storage;
-
-namespace {
-
-QString type_name(FieldType type)
-{
-    switch (type) {
-    case FieldType::Integer:
-        return u"número inteiro"_s;
-    case FieldType::Float:
-        return u"número"_s;
-    case FieldType::Currency:
-        return u"valor monetário"_s;
-    case FieldType::Date:
-        return u"data"_s;
-    case FieldType::String:
-        break;
-    }
-    return u"texto"_s;
-}
-
-// Cuts UTF-8 text to its first n characters (n <= 0: no limit).
-std::string_view cut_utf8(std::string_view s, int n)
-{
-    if (n <= 0 || s.size() <= static_cast<std::size_t>(n)) return s;
-    int count = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == n) return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
-}
-
-QStringView cut_utf16(QStringView s, int n)
-{
-    if (n <= 0 || s.size() <= n) return s;
-    int count = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (count == n) return s.first(i);
-        ++count;
-        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
-    }
-    return s;
-}
-
-} // namespace
 
 struct Table::Impl {
     Table* q = nullptr;
@@ -88,6 +42,8 @@ struct Table::Impl {
     std::vector<std::unique_ptr<RowIndex>> indexes;
     QString last_locate_fields;
     RowIndex* last_locate_index = nullptr;
+
+    FieldValues values{fields, regional};
 
     RowCells cells() const { return RowCells{fields, columns}; }
 
@@ -118,154 +74,6 @@ struct Table::Impl {
         if (state == State::Browse)
             throw Error(u"A tabela %1 não está em inclusão nem em edição."_s.arg(name));
         return buffer[f];
-    }
-
-    [[noreturn]] void bad_value(int f, const QString& value) const
-    {
-        throw ConversionError(u"\"%1\" não é um valor válido para o campo %2 (%3)."_s.arg(
-            outside_text(value, 100), fields[f].name, type_name(fields[f].type)));
-    }
-
-    [[noreturn]] void bad_type(int f, const QString& what) const
-    {
-        throw ConversionError(u"O campo %1 (%2) não pode ser lido ou escrito como %3."_s.arg(
-            fields[f].name, type_name(fields[f].type), what));
-    }
-
-    std::int32_t to_int32(int f, double v, const QString& shown) const
-    {
-        const double r = std::nearbyint(v);
-        if (!std::isfinite(r) || !fits_int32(r)) bad_value(f, shown);
-        return static_cast<std::int32_t>(r);
-    }
-
-    std::int32_t to_julian(int f, const QDate& date) const
-    {
-        const qint64 day = date.toJulianDay();
-        if (!fits_int32(day)) bad_value(f, date.toString(Qt::ISODate));
-        return static_cast<std::int32_t>(day);
-    }
-
-    // A number into an integer field: a half goes to the even neighbour.
-    std::int32_t to_int32(int f, Money v) const
-    {
-        const std::int64_t r = v.whole_half_even();
-        if (!fits_int32(r)) bad_value(f, v.shortest(regional.decimal_separator));
-        return static_cast<std::int32_t>(r);
-    }
-
-    QString number_text(double v) const
-    {
-        QString s = QString::number(v, 'g', 15);
-        s.replace(u'.', regional.decimal_separator);
-        return s;
-    }
-
-    // Text into a field of any type other than string, with the regional settings.
-    void convert_text(int f, Cell& cell, QStringView text) const
-    {
-        if (text.isEmpty()) {
-            cell.null = true;
-            return;
-        }
-        switch (fields[f].type) {
-        case FieldType::Integer: {
-            const std::optional<qint64> v = regional.to_integer(text);
-            if (!v || !fits_int32(*v)) bad_value(f, text.toString());
-            cell.i = static_cast<std::int32_t>(*v);
-            break;
-        }
-        case FieldType::Float: {
-            const std::optional<double> v = regional.to_number(text);
-            if (!v) bad_value(f, text.toString());
-            cell.d = *v;
-            break;
-        }
-        case FieldType::Currency: {
-            // Read exactly: "2,675" is 2,6750, not the binary number nearest to it.
-            const std::optional<Money> v = Money::parse(text, regional.decimal_separator);
-            if (!v) bad_value(f, text.toString());
-            cell.m = v->units();
-            break;
-        }
-        case FieldType::Date: {
-            const std::optional<QDate> v = regional.to_date(text);
-            if (!v) bad_value(f, text.toString());
-            cell.i = to_julian(f, *v);
-            break;
-        }
-        case FieldType::String:
-            break;
-        }
-        cell.null = false;
-    }
-
-    QString text_of(int f, const CellView& v) const
-    {
-        if (v.null) return {};
-        switch (fields[f].type) {
-        case FieldType::Integer:
-            return QString::number(v.i);
-        case FieldType::Float:
-            return number_text(v.d);
-        case FieldType::Currency:
-            return Money::from_units(v.m).shortest(regional.decimal_separator);
-        case FieldType::Date:
-            return regional.format_date(QDate::fromJulianDay(v.i), regional.short_date_format);
-        case FieldType::String:
-            break;
-        }
-        return qs(v.s);
-    }
-
-    [[noreturn]] void not_a_number(int f, const QString& text) const
-    {
-        throw ConversionError(
-            u"\"%1\" não é um número válido (campo %2)."_s.arg(outside_text(text, 100), fields[f].name));
-    }
-
-    double number_of(int f, const CellView& v) const
-    {
-        if (v.null) return 0;
-        switch (fields[f].type) {
-        case FieldType::Integer:
-            return v.i;
-        case FieldType::Float:
-            return v.d;
-        case FieldType::Currency:
-            return Money::from_units(v.m).to_double();
-        case FieldType::String: {
-            const QString text = qs(v.s);
-            const std::optional<double> n = regional.to_number(text);
-            if (!n) not_a_number(f, text);
-            return *n;
-        }
-        case FieldType::Date:
-            break;
-        }
-        bad_type(f, u"número"_s);
-    }
-
-    Money money_of(int f, const CellView& v) const
-    {
-        if (v.null) return {};
-        switch (fields[f].type) {
-        case FieldType::Integer:
-            return Money::from_units(std::int64_t{v.i} * Money::kScale);
-        case FieldType::Float:
-            return Money::from_double(v.d);
-        case FieldType::Currency:
-            return Money::from_units(v.m);
-        case FieldType::String: {
-            const QString text = qs(v.s);
-            const std::optional<Money> n = Money::parse(text, regional.decimal_separator);
-            if (!n) not_a_number(f, text);
-            return *n;
-        }
-        case FieldType::Date:
-            break;
-        }
-        bad_type(f, u"valor monetário"_s);
     }
 
     // --- storing -----------------------------------------------------------------------------
@@ -389,43 +197,6 @@ struct Table::Impl {
             if (ix->fields() == key_fields) return *ix;
         indexes.push_back(std::make_unique<RowIndex>(key_fields, cells(), rows, deleted));
         return *indexes.back();
-    }
-
-    // A locate value converted to the field's type; nullopt when no stored value can equal it.
-    std::optional<Cell> probe_cell(int f, const QVariant& value) const
-    {
-        Cell c;
-        if (!value.isValid()) return c;
-        const FieldType type = fields[f].type;
-        const int id = value.typeId();
-        const bool numeric = id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::LongLong ||
-                             id == QMetaType::ULongLong || id == QMetaType::Double || id == QMetaType::Float;
-        if (type == FieldType::String) {
-            c.s = utf8(value.toString());
-            c.null = c.s.empty();
-            return c;
-        }
-        if (type == FieldType::Date && id == QMetaType::QDate) {
-            if (!value.toDate().isValid()) return c;
-            c.i = to_julian(f, value.toDate());
-            c.null = false;
-            return c;
-        }
-        if (numeric && is_number_type(type)) {
-            const double d = value.toDouble();
-            if (type == FieldType::Integer) {
-                if (d != std::floor(d) || !fits_int32(d)) return std::nullopt;
-                c.i = static_cast<std::int32_t>(d);
-            } else if (type == FieldType::Currency) {
-                c.m = Money::from_double(d).units();
-            } else {
-                c.d = d;
-            }
-            c.null = false;
-            return c;
-        }
-        convert_text(f, c, value.toString());
-        return c;
     }
 
     // --- visibility --------------------------------------------------------------------------
@@ -733,105 +504,35 @@ void Table::reserve(int rows)
 
 void Table::set_integer(int field, qint64 value)
 {
-    Cell& c = d->writable(field);
-    switch (d->fields[field].type) {
-    case FieldType::Integer:
-        if (!fits_int32(value)) d->bad_value(field, QString::number(value));
-        c.i = static_cast<std::int32_t>(value);
-        break;
-    case FieldType::Float:
-        c.d = static_cast<double>(value);
-        break;
-    case FieldType::Currency: {
-        const std::optional<Money> m = Money::from_whole(value);
-        if (!m) d->bad_value(field, QString::number(value));
-        c.m = m->units();
-        break;
-    }
-    case FieldType::String:
-        c.s.assign(cut_utf8(std::to_string(value), d->fields[field].size));
-        break;
-    case FieldType::Date:
-        d->bad_type(field, u"número inteiro"_s);
-    }
-    c.null = false;
+    d->values.write_integer(field, d->writable(field), value);
 }
 
 void Table::set_currency(int field, double value)
 {
     d->writable(field);
     // Beyond a hundred trillion a double no longer holds four decimals, and no amount gets there.
-    if (!std::isfinite(value) || std::abs(value) >= 1e14) d->bad_value(field, QString::number(value));
+    if (!std::isfinite(value) || std::abs(value) >= 1e14) d->values.bad_value(field, QString::number(value));
     set_money(field, Money::from_double(value));
 }
 
 void Table::set_money(int field, Money value)
 {
-    Cell& c = d->writable(field);
-    switch (d->fields[field].type) {
-    case FieldType::Integer:
-        c.i = d->to_int32(field, value);
-        break;
-    case FieldType::Float:
-        c.d = value.to_double();
-        break;
-    case FieldType::Currency:
-        c.m = value.units();
-        break;
-    case FieldType::String:
-        c.s =
-            utf8(cut_utf16(value.shortest(d->regional.decimal_separator), d->fields[field].size).toString());
-        break;
-    case FieldType::Date:
-        d->bad_type(field, u"valor monetário"_s);
-    }
-    c.null = false;
+    d->values.write_money(field, d->writable(field), value);
 }
 
 void Table::set_text(int field, QStringView text)
 {
-    Cell& c = d->writable(field);
-    if (d->fields[field].type != FieldType::String) {
-        d->convert_text(field, c, text);
-        return;
-    }
-    const QByteArray bytes = cut_utf16(text, d->fields[field].size).toUtf8();
-    c.s.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    c.null = false;
+    d->values.write_text(field, d->writable(field), text);
 }
 
 void Table::set_text(int field, std::string_view utf8_text)
 {
-    Cell& c = d->writable(field);
-    if (d->fields[field].type != FieldType::String) {
-        d->convert_text(field, c, qs(utf8_text));
-        return;
-    }
-    c.s.assign(cut_utf8(utf8_text, d->fields[field].size));
-    c.null = false;
+    d->values.write_text(field, d->writable(field), utf8_text);
 }
 
 void Table::set_date(int field, const QDate& date)
 {
-    Cell& c = d->writable(field);
-    if (!date.isValid()) {
-        c.null = true;
-        c.s.clear();
-        return;
-    }
-    switch (d->fields[field].type) {
-    case FieldType::Date:
-        c.i = d->to_julian(field, date);
-        break;
-    case FieldType::String: {
-        const QString text = d->regional.format_date(date, d->regional.short_date_format);
-        c.s = utf8(cut_utf16(text, d->fields[field].size).toString());
-        break;
-    }
-    default:
-        d->bad_type(field, u"data"_s);
-    }
-    c.null = false;
+    d->values.write_date(field, d->writable(field), date);
 }
 
 bool Table::is_null(int field) const
@@ -841,63 +542,27 @@ bool Table::is_null(int field) const
 
 int Table::as_integer(int field) const
 {
-    const CellView v = d->read(field);
-    if (v.null) return 0;
-    switch (d->fields[field].type) {
-    case FieldType::Integer:
-        return v.i;
-    case FieldType::Float:
-        return d->to_int32(field, v.d, d->number_text(v.d));
-    case FieldType::Currency:
-        return d->to_int32(field, Money::from_units(v.m));
-    case FieldType::String: {
-        const QString text = qs(v.s);
-        const std::optional<qint64> n = d->regional.to_integer(text);
-        if (!n || !fits_int32(*n))
-            throw ConversionError(u"\"%1\" não é um número inteiro válido (campo %2)."_s.arg(
-                outside_text(text, 100), d->fields[field].name));
-        return static_cast<int>(*n);
-    }
-    case FieldType::Date:
-        break;
-    }
-    d->bad_type(field, u"número inteiro"_s);
+    return d->values.integer_of(field, d->read(field));
 }
 
 QString Table::as_text(int field) const
 {
-    return d->text_of(field, d->read(field));
+    return d->values.text_of(field, d->read(field));
 }
 
 Money Table::as_money(int field) const
 {
-    return d->money_of(field, d->read(field));
+    return d->values.money_of(field, d->read(field));
 }
 
 double Table::as_float(int field) const
 {
-    return d->number_of(field, d->read(field));
+    return d->values.number_of(field, d->read(field));
 }
 
 QDate Table::as_date(int field) const
 {
-    const CellView v = d->read(field);
-    if (v.null) return {};
-    switch (d->fields[field].type) {
-    case FieldType::Date:
-        return QDate::fromJulianDay(v.i);
-    case FieldType::String: {
-        const QString text = qs(v.s);
-        const std::optional<QDate> date = d->regional.to_date(text);
-        if (!date)
-            throw ConversionError(u"\"%1\" não é uma data válida (campo %2)."_s.arg(outside_text(text, 100),
-                                                                                    d->fields[field].name));
-        return *date;
-    }
-    default:
-        break;
-    }
-    d->bad_type(field, u"data"_s);
+    return d->values.date_of(field, d->read(field));
 }
 
 void Table::first()
@@ -950,7 +615,7 @@ bool Table::locate(QStringView fields, const QVariantList& values)
 
     std::vector<Cell> probe(ix->fields().size());
     for (std::size_t k = 0; k < probe.size(); ++k) {
-        std::optional<Cell> c = d->probe_cell(ix->fields()[k], values[static_cast<qsizetype>(k)]);
+        std::optional<Cell> c = d->values.probe(ix->fields()[k], values[static_cast<qsizetype>(k)]);
         if (!c) return false;
         probe[k] = std::move(*c);
     }
@@ -1018,21 +683,7 @@ QVariant Table::value_at(int row, int field) const
 {
     d->check_field(field);
     if (row < 0 || row >= record_count()) return {};
-    const CellView v = d->stored(field, d->visible[static_cast<std::size_t>(row)]);
-    if (v.null) return {};
-    switch (d->fields[field].type) {
-    case FieldType::Integer:
-        return v.i;
-    case FieldType::Float:
-        return v.d;
-    case FieldType::Currency:
-        return Money::from_units(v.m).to_double();
-    case FieldType::Date:
-        return QDate::fromJulianDay(v.i);
-    case FieldType::String:
-        break;
-    }
-    return qs(v.s);
+    return d->values.variant_of(field, d->stored(field, d->visible[static_cast<std::size_t>(row)]));
 }
 
 std::optional<Money> Table::money_at(int row, int field) const
@@ -1042,5 +693,5 @@ std::optional<Money> Table::money_at(int row, int field) const
     const std::uint32_t r = d->visible[static_cast<std::size_t>(row)];
     const CellView v = d->stored(field, r);
     if (v.null) return std::nullopt;
-    return d->money_of(field, v);
+    return d->values.money_of(field, v);
 }
