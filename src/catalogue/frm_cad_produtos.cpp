@@ -28,7 +28,13 @@ Tfrm_Cad_Produtos::~Tfrm_Cad_Produtos() = default;
 
 void Tfrm_Cad_Produtos::preencher(const CardValues& values)
 {
-    fill_edits(this, values);
+    const CardEdits edits = {
+        {u"pro_id"_s, ui->edtCodigo},          {u"pro_descricao"_s, ui->edtProduto},
+        {u"emb_unidade"_s, ui->edtEmbalagem},  {u"mar_descricao"_s, ui->edtMarca},
+        {u"gru_descricao"_s, ui->edtGrupo},    {u"sub_descricao"_s, ui->edtSubgrupo},
+        {u"pro_vlr_venda"_s, ui->edtVlrVenda}, {u"pro_qtd_estoque"_s, ui->edtQtdEstoque},
+    };
+    fill_edits(this, edits, values);
 }
 
 void Tfrm_Cad_Produtos::limpar_campos()

@@ -73,7 +73,32 @@ Tfrm_Cad_Clientes::~Tfrm_Cad_Clientes() = default;
 
 void Tfrm_Cad_Clientes::mostrar_cliente(const CardValues& values)
 {
-    fill_edits(ui->tbsDados, values);
+    const CardEdits edits = {
+        {u"cli_id"_s, ui->edtCodigo},
+        {u"cli_razao"_s, ui->edtRazao},
+        {u"cli_fantasia"_s, ui->edtFantasia},
+        {u"cli_cnpj_cpf"_s, ui->edtCNPJ_CPF},
+        {u"cli_telefone"_s, ui->edtFone},
+        {u"cli_end_rua"_s, ui->edtRua},
+        {u"cli_end_numero"_s, ui->edtNumero},
+        {u"cli_end_complemento"_s, ui->edtCompl},
+        {u"cli_end_bairro"_s, ui->edtBairro},
+        {u"cli_end_cep"_s, ui->edtCEP},
+        {u"cli_end_cidade"_s, ui->edtCidade},
+        {u"cli_end_estado"_s, ui->edtUF},
+        {u"cli_pagamento"_s, ui->edtPagamento},
+        {u"cli_parcela1"_s, ui->edtParc1},
+        {u"cli_parcela2"_s, ui->edtParc2},
+        {u"cli_parcela3"_s, ui->edtParc3},
+        {u"cli_parcela4"_s, ui->edtParc4},
+        {u"cli_parcela5"_s, ui->edtParc5},
+        {u"cli_parcela6"_s, ui->edtParc6},
+        {u"cli_parcela7"_s, ui->edtParc7},
+        {u"cli_parcela8"_s, ui->edtParc8},
+        {u"cli_vlr_credito"_s, ui->edtVlrCredito},
+        {u"cli_limite_credito"_s, ui->edtLimiteCredito},
+    };
+    fill_edits(ui->tbsDados, edits, values);
 }
 
 void Tfrm_Cad_Clientes::limpar_campos()

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,11 +60,14 @@ void apply_tab_style(QTabWidget* pages)
                          " QTabBar::tab:selected { background: #c9d8ee; }"_s);
 }
 
-void fill_edits(QWidget* card, const CardValues& values)
+void fill_edits(QWidget* card, const CardEdits& edits, const CardValues& values)
 {
-    for (const auto& [name, text] : values) {
-        auto* edit = card->findChild<QLineEdit*>(name);
-        if (!edit) throw Error(u"A tela %1 não tem o campo %2."_s.arg(card->window()->objectName(), name));
+    for (const auto& [field, text] : values) {
+        const auto shown =
+            std::find_if(edits.begin(), edits.end(), [&](const auto& e) { return e.first == field; });
+        if (shown == edits.end())
+            throw Error(u"A tela %1 não tem o campo %2."_s.arg(card->window()->objectName(), field));
+        QLineEdit* edit = shown->second;
         edit->setText(text);
         edit->setCursorPosition(0);
         show_whole_on_hover(edit);

@@ -40,6 +40,9 @@ void search_on_enter(std::initializer_list<QLineEdit*> fields, Screen* screen, v
 // Page tabs drawn as buttons, alike on every screen.
 void apply_tab_style(QTabWidget* pages);
 
+// The edit of a card that shows each field, by the field's name in the table.
+using CardEdits = QList<std::pair<QString, QLineEdit*>>;
+
 // Sets a card's edits from its values, in their order, each showing the start of its text. Every
-// value names an edit of the card: one that does not is a fault of the program and raises Error.
-void fill_edits(QWidget* card, const CardValues& values);
+// value's field has an edit on the card: one that has none is a fault of the program and raises Error.
+void fill_edits(QWidget* card, const CardEdits& edits, const CardValues& values);

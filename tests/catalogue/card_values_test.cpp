@@ -46,13 +46,13 @@ TEST(CardValues, client_amounts_show_two_decimals_and_unreadable_ones_raise)
             continue;
         }
         const CardValues values = client_card_values(t);
-        EXPECT_EQ(value_of(values, u"edtVlrCredito"_s), c.shown_credito);
-        EXPECT_EQ(value_of(values, u"edtLimiteCredito"_s), c.shown_limite);
-        EXPECT_EQ(value_of(values, u"edtCodigo"_s), u"42"_s);
-        EXPECT_EQ(value_of(values, u"edtRazao"_s), u"MERCADO BOM PRECO LTDA"_s);
-        EXPECT_EQ(value_of(values, u"edtUF"_s), u"SP"_s);
-        EXPECT_EQ(value_of(values, u"edtParc1"_s), u"0"_s);
-        EXPECT_EQ(value_of(values, u"edtParc2"_s), u"30"_s);
-        EXPECT_EQ(value_of(values, u"edtIE"_s), u"<missing>"_s);
+        EXPECT_EQ(value_of(values, u"cli_vlr_credito"_s), c.shown_credito);
+        EXPECT_EQ(value_of(values, u"cli_limite_credito"_s), c.shown_limite);
+        EXPECT_EQ(value_of(values, u"cli_id"_s), u"42"_s);
+        EXPECT_EQ(value_of(values, u"cli_razao"_s), u"MERCADO BOM PRECO LTDA"_s);
+        EXPECT_EQ(value_of(values, u"cli_end_estado"_s), u"SP"_s);
+        EXPECT_EQ(value_of(values, u"cli_parcela1"_s), u"0"_s);
+        EXPECT_EQ(value_of(values, u"cli_parcela2"_s), u"30"_s);
+        EXPECT_EQ(value_of(values, u"cli_ie"_s), u"<missing>"_s);
     }
 }

@@ -35,7 +35,7 @@ protected:
     void show(Tfrm_Cad_Clientes& card, int calls = 2)
     {
         card.mostrar_cliente(
-            {{u"edtCodigo"_s, u"42"_s}, {u"edtRazao"_s, u"Padaria"_s}, {u"edtVlrCredito"_s, u"1500,00"_s}});
+            {{u"cli_id"_s, u"42"_s}, {u"cli_razao"_s, u"Padaria"_s}, {u"cli_vlr_credito"_s, u"1500,00"_s}});
         card.show();
         ASSERT_TRUE(wait_until([&] { return transport.bodies.size() >= calls; }));
         drain_events();

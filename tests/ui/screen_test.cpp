@@ -23,11 +23,12 @@ TEST(CardEdits, values_fill_their_edits_and_a_text_cut_off_shows_whole_on_hover)
     uf->setObjectName(u"edtUF"_s);
     uf->setGeometry(0, 30, 120, 24);
     card.show();
+    const CardEdits edits = {{u"cli_end_rua"_s, rua}, {u"cli_end_estado"_s, uf}};
 
     const QString street = u"PRAÇA DOUTOR OSWALDO CRUZ, QUADRA 12, LOTE 4"_s;
     // Filled twice, as a card shown again is: still one tooltip per hover.
     for (int i = 0; i < 2; ++i)
-        fill_edits(&card, {{u"edtRua"_s, street}, {u"edtUF"_s, u"GO"_s}});
+        fill_edits(&card, edits, {{u"cli_end_rua"_s, street}, {u"cli_end_estado"_s, u"GO"_s}});
     EXPECT_EQ(rua->text(), street);
     EXPECT_EQ(rua->cursorPosition(), 0); // the start of the street shows
 
@@ -50,5 +51,5 @@ TEST(CardEdits, values_fill_their_edits_and_a_text_cut_off_shows_whole_on_hover)
     QToolTip::hideText();
 
     // A value for an edit the card lacks is the program's fault, told as such.
-    EXPECT_THROW(fill_edits(&card, {{u"edtNada"_s, u"x"_s}}), Error);
+    EXPECT_THROW(fill_edits(&card, edits, {{u"cli_nada"_s, u"x"_s}}), Error);
 }
