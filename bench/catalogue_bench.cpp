@@ -25,6 +25,8 @@
 #include "store/dm_dados.h"
 #include "store/table_model.h"
 
+#include "local_server.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -164,10 +166,8 @@ Context make_context(const QTemporaryDir& dir, const QString& server, Messages& 
     context.regional = Regional::system();
     context.messages = &messages;
     context.transport = &transport;
-    QFile ini(context.path(u"config.ini"_s));
-    if (!ini.open(QIODevice::WriteOnly) || ini.write("[CONFIGURACAO]\r\nEmpresa=Teste\r\nIP=" +
-                                                     server.toUtf8() + "\r\nID=1\r\nChave=47261\r\n") < 0)
-        throw FileError(u"cannot write "_s + ini.fileName());
+    if (!write_config_ini(context.data_folder, server))
+        throw FileError(u"cannot write "_s + context.path(u"config.ini"_s));
     return context;
 }
 

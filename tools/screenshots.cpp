@@ -17,6 +17,8 @@
 #include "store/dm_dados.h"
 #include "ui/message_boxes.h"
 
+#include "local_server.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -27,7 +29,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -160,48 +161,19 @@ private:
     MessageBoxes real_;
 };
 
-// pedidos-servidor beside this program, on a free loopback port with the demo database of the
-// folder; the address to put in the settings, empty when it cannot be started.
-QString start_server(QProcess& server, const QString& folder, const QStringList& extra = {})
+// pedidos-servidor beside this program with the demo database of the folder, and the settings that
+// reach it; false when it cannot be started.
+bool start_server(LocalServer& server, const Context& context, const QString& folder,
+                  const QStringList& extra = {})
 {
-    server.start(QCoreApplication::applicationDirPath() + u"/pedidos-servidor"_s,
-                 QStringList{u"--port"_s, u"0"_s, u"--db"_s, folder + u"/demo.db"_s} + extra);
-    if (!server.waitForStarted(10000)) return {};
-    static const QRegularExpression listening(u"http://([^\\s]+)"_s);
-    QByteArray out;
-    while (server.waitForReadyRead(60000)) {
-        out += server.readAllStandardOutput();
-        const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
-        if (m.hasMatch()) return m.captured(1);
+    if (!server.start(QCoreApplication::applicationDirPath() + u"/pedidos-servidor"_s,
+                      QStringList{u"--db"_s, folder + u"/demo.db"_s} + extra)) {
+        std::fprintf(stderr, "erro: pedidos-servidor não iniciou: %s\n", qPrintable(server.problem()));
+        return false;
     }
-    return {};
+    return write_config_ini(context.data_folder, server.address());
 }
 
-void stop_server(QProcess& server)
-{
-    server.terminate();
-    server.waitForFinished(5000);
-}
-
-// The demo's settings: company Teste, salesperson 1 and its key, on the server at `address`.
-bool write_settings(const Context& context, const QString& address)
-{
-    QFile config(context.path(u"config.ini"_s));
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    config.write(
-        u"[CONFIGURACAO]\r\nEmpresa=Teste\r\nIP=%1\r\nID=1\r\nChave=47261\r\n"_s.arg(address).toUtf8());
-    return true;
-}
-
-bool restart_server(QProcess& server, const Context& context, const QString& folder,
-                    const QStringList& extra = {})
-{
-    stop_server(server);
-    const QString address = start_server(server, folder, extra);
-    return !address.isEmpty() && write_settings(context, address);
-}
-
-// Sending hours that leave the present time out, so that the server holds an order back.
 QString hours_excluding_now()
 {
     const QTime now = QTime::currentTime();
@@ -314,13 +286,8 @@ int main(int argc, char** argv)
     }
 
     // The other screens with the demo data of the reference server.
-    QProcess server;
-    const QString address = start_server(server, data.path());
-    if (address.isEmpty()) {
-        std::fprintf(stderr, "erro: pedidos-servidor não iniciou\n");
-        return 1;
-    }
-    if (!write_settings(context, address)) return 1;
+    LocalServer server;
+    if (!start_server(server, context, data.path())) return 1;
     {
         Tfrm_Configuracao screen(context);
         save(screen, out, u"configuracao"_s);
@@ -442,7 +409,7 @@ int main(int argc, char** argv)
         screen.btnGravarClick();
         messages.expect_done(u"financeiro"_s);
     }
-    if (!restart_server(server, context, data.path(), {u"--horario"_s, hours_excluding_now()})) return 1;
+    if (!start_server(server, context, data.path(), {u"--horario"_s, hours_excluding_now()})) return 1;
     {
         // Out of the sending hours: the order is kept to go later.
         Tfrm_Cad_Pedidos screen(context, dados);
@@ -454,7 +421,7 @@ int main(int argc, char** argv)
         screen.btnGravarClick();
         messages.expect_done(u"horário"_s);
     }
-    if (!restart_server(server, context, data.path(), {u"--horario"_s, u"00:00-23:59"_s})) return 1;
+    if (!start_server(server, context, data.path(), {u"--horario"_s, u"00:00-23:59"_s})) return 1;
     {
         // An order saved once the server has gone: kept to be sent later.
         Tfrm_Cad_Pedidos screen(context, dados);
@@ -462,7 +429,7 @@ int main(int argc, char** argv)
         screen.show();
         choose_client(screen, free[2]);
         add_item(screen, dados, stocked[1], 12);
-        stop_server(server);
+        server.stop();
         messages.expect({u"pedido-guardar"_s, {}});
         screen.btnGravarClick();
         messages.expect_done(u"sem conexão"_s);
@@ -495,14 +462,13 @@ int main(int argc, char** argv)
     }
     {
         // The line is back: F6 sends the orders waiting.
-        const QString back = start_server(server, data.path());
-        if (back.isEmpty() || !write_settings(context, back)) return 1;
+        if (!start_server(server, context, data.path())) return 1;
         Tfrm_Transmissao screen(context, dados);
         screen.show();
         click(screen, u"btnExportar"_s);
         screen.findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(0);
         save(screen, out, u"transmissao-exportar"_s);
     }
-    stop_server(server);
+    server.stop();
     return failures == 0 ? 0 : 1;
 }

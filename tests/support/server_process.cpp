@@ -1,8 +1,5 @@
 #include "server_process.h"
 
-#include <QElapsedTimer>
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -65,28 +62,10 @@ ServerProcess::ServerProcess(const QStringList& extra_arguments, const QString& 
         ADD_FAILURE() << "PV_SERVER_BIN is not set";
         return;
     }
-    QStringList arguments{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s, database_};
-    arguments += with_test_day(extra_arguments);
-    process_.start(binary, arguments);
-    if (!process_.waitForStarted(10000)) {
-        ADD_FAILURE() << "pedidos-servidor did not start: " << process_.errorString().toStdString();
-        return;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray out;
-    static const QRegularExpression listening(u"https?://[^:]+:(\\d+)"_s);
-    while (clock.elapsed() < 120000) {
-        process_.waitForReadyRead(100);
-        out += process_.readAllStandardOutput();
-        const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
-        if (m.hasMatch()) {
-            port_ = static_cast<quint16>(m.captured(1).toUInt());
-            return;
-        }
-        if (process_.state() == QProcess::NotRunning) break;
-    }
-    qWarning("pedidos-servidor did not report its port: %s", out.constData());
+    if (server_.start(binary, QStringList{u"--db"_s, database_} + with_test_day(extra_arguments)))
+        port_ = server_.port();
+    else
+        qWarning("pedidos-servidor did not report its port: %s", qPrintable(server_.problem()));
 }
 
 ServerProcess::~ServerProcess()
@@ -96,20 +75,12 @@ ServerProcess::~ServerProcess()
 
 int ServerProcess::stop()
 {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.terminate();
-        if (!process_.waitForFinished(30000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-            return -1;
-        }
-    }
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    return server_.stop();
 }
 
 QString ServerProcess::log()
 {
-    log_ += QString::fromUtf8(process_.readAllStandardError());
+    log_ += server_.take_log();
     return log_;
 }
 

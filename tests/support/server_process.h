@@ -1,7 +1,8 @@
 #pragma once
 
+#include "local_server.h"
+
 #include <QDate>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,7 +45,7 @@ private:
 #ifdef Q_OS_WIN
     std::unique_ptr<BridgeSession> bridge_;
 #else
-    QProcess process_;
+    LocalServer server_;
 #endif
     quint16 port_ = 0;
     QString log_;

@@ -1,5 +1,7 @@
 #include "temp_folder.h"
 
+#include "local_server.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,10 +44,7 @@ bool TempFolder::exists(const QString& relative) const
 void TempFolder::write_config(const QString& empresa, const QString& ip, const QString& id,
                               const QString& chave) const
 {
-    write(QStringLiteral("config.ini"),
-          QStringLiteral("[CONFIGURACAO]\r\nEmpresa=%1\r\nIP=%2\r\nID=%3\r\nChave=%4\r\n")
-              .arg(empresa, ip, id, chave)
-              .toUtf8());
+    if (!write_config_ini(path(), ip, empresa, id, chave)) ADD_FAILURE() << "cannot write config.ini";
 }
 
 Context make_context(const TempFolder& folder, Messages* messages)

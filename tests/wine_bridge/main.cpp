@@ -13,15 +13,14 @@
 //   {"autoridade": folder, "nome": name}   a test authority writing into folder -> {}
 //   {"emitir": name, "nomes": names, "de": days, "ate": days} -> {}
 // Paths are Linux paths: the Windows side converts its own through Wine.
+#include "local_server.h"
 #include "test_authority.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -89,43 +88,22 @@ private:
     {
         stop_server();
         const QString db = database.isEmpty() ? dir_.filePath(u"pedidos.db"_s) : database;
-        server_ = std::make_unique<QProcess>();
-        server_->start(qEnvironmentVariable("PV_SERVER_BIN"),
-                       QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s, db} +
-                           options);
-        if (!server_->waitForStarted(10000)) return {{u"erro"_s, server_->errorString()}};
-        static const QRegularExpression listening(u"https?://[^:]+:(\\d+)"_s);
-        QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 120000) {
-            server_->waitForReadyRead(100);
-            out += server_->readAllStandardOutput();
-            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
-            if (m.hasMatch()) return {{u"porta"_s, m.captured(1).toInt()}, {u"db"_s, db}};
-            if (server_->state() == QProcess::NotRunning) break;
-        }
-        return {{u"porta"_s, 0}, {u"db"_s, db}, {u"erro"_s, QString::fromUtf8(out)}};
+        server_ = std::make_unique<LocalServer>();
+        if (!server_->start(qEnvironmentVariable("PV_SERVER_BIN"), QStringList{u"--db"_s, db} + options))
+            return {{u"porta"_s, 0}, {u"db"_s, db}, {u"erro"_s, server_->problem()}};
+        return {{u"porta"_s, server_->port()}, {u"db"_s, db}};
     }
 
     QString log()
     {
-        if (server_) log_ += QString::fromUtf8(server_->readAllStandardError());
+        if (server_) log_ += server_->take_log();
         return log_;
     }
 
     int stop_server()
     {
         if (!server_) return -1;
-        int code = -1;
-        if (server_->state() != QProcess::NotRunning) {
-            server_->terminate();
-            if (!server_->waitForFinished(30000)) {
-                server_->kill();
-                server_->waitForFinished(5000);
-            }
-        }
-        if (server_->exitStatus() == QProcess::NormalExit) code = server_->exitCode();
+        const int code = server_->stop();
         log();
         server_.reset();
         return code;
@@ -145,7 +123,7 @@ private:
 
     QTcpSocket* socket_;
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<LocalServer> server_;
     QString log_;
     std::unique_ptr<TestAuthority> authority_;
 };
