@@ -1,14 +1,23 @@
 #include "file_faults.h"
 
 #ifdef __linux__
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
+
+namespace {
+
+constexpr QFile::Permissions read_all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+
+} // namespace
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
@@ -29,12 +38,22 @@ ReadOnlyFolder::ReadOnlyFolder(const QString& path) : path_(path.toLocal8Bit())
 {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
     if (!writable()) return;
+    if (geteuid() == 0) {
+        constexpr uid_t nobody = 65534;
+        QFile::setPermissions(path, read_all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+        for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files | QDir::Hidden))
+            QFile::setPermissions(file.filePath(), file.permissions() | read_all);
+        setfsuid(nobody);
+        as_nobody_ = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == nobody;
+        if (!writable()) return;
+    }
     set_immutable(true);
     immutable_ = !writable();
 }
 
 ReadOnlyFolder::~ReadOnlyFolder()
 {
+    if (as_nobody_) setfsuid(0);
     if (immutable_) set_immutable(false);
     QFile::setPermissions(QString::fromLocal8Bit(path_),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

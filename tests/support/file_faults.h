@@ -20,8 +20,10 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
-// A folder in which no file can be created. The administrator ignores permissions, so the folder
-// is also made immutable where the system allows it.
+// A folder in which no file can be created, and whose files cannot be written. The administrator
+// ignores permissions: for root, this thread then checks files as the user nobody while the object
+// lives (the folder and its files readable by all), and where even that fails the folder is made
+// immutable.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& path);
@@ -35,6 +37,7 @@ private:
     void set_immutable(bool on);
 
     QByteArray path_;
+    bool as_nobody_ = false;
     bool immutable_ = false;
 };
 #endif
