@@ -10,6 +10,7 @@
 #include "orders/mix_list.h"
 #include "orders/order_alerts.h"
 #include "orders/order_dates.h"
+#include "orders/order_draft.h"
 #include "orders/order_items.h"
 #include "orders/order_request.h"
 #include "orders/order_save.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -182,10 +184,28 @@ Tfrm_Cad_Pedidos::Tfrm_Cad_Pedidos(const Context& context, TdmDados& dados, QWid
         connect(edit, &QLineEdit::textChanged, this, &Tfrm_Cad_Pedidos::atualizar_paineis);
     connect(ui->cbxTabelas, &QComboBox::currentTextChanged, this, &Tfrm_Cad_Pedidos::atualizar_paineis);
 
+    rascunho_timer_ = new QTimer(this);
+    rascunho_timer_->setSingleShot(true);
+    rascunho_timer_->setInterval(0);
+    connect(rascunho_timer_, &QTimer::timeout, this, &Tfrm_Cad_Pedidos::guardar_rascunho);
+    for (QLineEdit* edit :
+         {ui->edtCod_Cliente, ui->edtCliente, ui->cbxPagamentos->lineEdit(), ui->cbxTabelas->lineEdit(),
+          static_cast<QLineEdit*>(ui->edtDtaEntrega), static_cast<QLineEdit*>(ui->edtTaxaEntrega),
+          static_cast<QLineEdit*>(ui->edtP1), static_cast<QLineEdit*>(ui->edtP2),
+          static_cast<QLineEdit*>(ui->edtP3), static_cast<QLineEdit*>(ui->edtP4),
+          static_cast<QLineEdit*>(ui->edtP5), static_cast<QLineEdit*>(ui->edtP6),
+          static_cast<QLineEdit*>(ui->edtP7), static_cast<QLineEdit*>(ui->edtP8)})
+        connect(edit, &QLineEdit::textChanged, this, &Tfrm_Cad_Pedidos::rascunho_mudou);
+    connect(ui->memObs, &QPlainTextEdit::textChanged, this, &Tfrm_Cad_Pedidos::rascunho_mudou);
+
     FormCreate();
 }
 
-Tfrm_Cad_Pedidos::~Tfrm_Cad_Pedidos() = default;
+Tfrm_Cad_Pedidos::~Tfrm_Cad_Pedidos()
+{
+    // A change of the last moment: the screen closed before it was written.
+    if (rascunho_timer_->isActive()) guardar_rascunho();
+}
 
 void Tfrm_Cad_Pedidos::FormCreate()
 {
@@ -198,6 +218,110 @@ void Tfrm_Cad_Pedidos::set_pedido(int numero)
     run_guarded(*context_.messages, [this] { filtrar_itens(); });
     paineis_ = true;
     atualizar_paineis();
+    run_guarded(*context_.messages, [this] { oferecer_rascunho(); });
+    rascunho_ativo_ = true;
+}
+
+int Tfrm_Cad_Pedidos::pedido() const
+{
+    return ui->lblPedido->text().toInt();
+}
+
+void Tfrm_Cad_Pedidos::oferecer_rascunho()
+{
+    std::optional<OrderDraft> draft;
+    try {
+        draft = ler_rascunho(context_);
+    } catch (const FileError& e) {
+        const QString where = por_de_lado_rascunho(context_);
+        context_.messages->warning(e.message() + u" Ele foi posto de lado em "_s + where +
+                                   u", e este pedido começa vazio."_s);
+        return;
+    }
+    if (!draft) return;
+    if (!context_.messages->confirm(pergunta_rascunho(*draft))) {
+        apagar_rascunho(context_);
+        return;
+    }
+    restaurar_rascunho(*draft);
+    // Kept again at once: under the number it now has.
+    rascunho_ativo_ = true;
+    guardar_rascunho();
+}
+
+void Tfrm_Cad_Pedidos::restaurar_rascunho(const OrderDraft& draft)
+{
+    if (!pedido_usado(context_, draft.pedido)) ui->lblPedido->setText(draft.pedido);
+    filtrar_itens();
+    // Items an earlier opening of this session filed under the number go first.
+    Table& itens = dados_.tblItemVenda;
+    while (itens.record_count() > 0) {
+        itens.set_current_visible(0);
+        itens.delete_current();
+    }
+    ui->edtCod_Cliente->setText(draft.cli_id);
+    ui->edtCliente->setText(draft.cliente);
+    ui->cbxPagamentos->setEditText(draft.pagamento);
+    ui->cbxTabelas->setEditText(draft.tabela);
+    ui->edtDtaEntrega->setText(draft.entrega);
+    NumberEdit* parcelas[] = {ui->edtP1, ui->edtP2, ui->edtP3, ui->edtP4,
+                              ui->edtP5, ui->edtP6, ui->edtP7, ui->edtP8};
+    for (std::size_t i = 0; i < draft.parcelas.size(); ++i)
+        parcelas[i]->setText(draft.parcelas[i]);
+    ui->edtTaxaEntrega->setText(draft.taxa_entrega);
+    ui->memObs->setPlainText(draft.observacao);
+    Money total;
+    for (const DraftItem& item : draft.itens) {
+        total += ::incluir_item(
+            itens, {ui->lblPedido->text(), item.tab_id, item.pro_id, item.qtd, item.vlr, item.descricao});
+        filtrar_itens();
+    }
+    ui->edtTot_Pedido->set_money(total);
+    if (!draft.cli_id.isEmpty()) carregar_mix();
+    atualizar_paineis();
+}
+
+void Tfrm_Cad_Pedidos::rascunho_mudou()
+{
+    if (rascunho_ativo_) rascunho_timer_->start();
+}
+
+void Tfrm_Cad_Pedidos::guardar_rascunho()
+{
+    rascunho_timer_->stop();
+    if (!rascunho_ativo_) return;
+    try {
+        OrderDraft draft = rascunho();
+        if (draft.vazio())
+            apagar_rascunho(context_);
+        else
+            gravar_rascunho(context_, draft);
+        rascunho_falhou_ = false;
+    } catch (const Error& e) {
+        if (std::exchange(rascunho_falhou_, true)) return;
+        context_.messages->warning(e.message() +
+                                   u"\n\nO pedido continua na tela, mas não poderá ser recuperado se o "
+                                   u"programa for fechado à força."_s);
+    }
+}
+
+OrderDraft Tfrm_Cad_Pedidos::rascunho() const
+{
+    OrderDraft draft;
+    draft.pedido = ui->lblPedido->text();
+    draft.cli_id = ui->edtCod_Cliente->text();
+    draft.cliente = ui->edtCliente->text();
+    draft.pagamento = ui->cbxPagamentos->currentText();
+    draft.tabela = ui->cbxTabelas->currentText();
+    draft.entrega = ui->edtDtaEntrega->text();
+    const NumberEdit* parcelas[] = {ui->edtP1, ui->edtP2, ui->edtP3, ui->edtP4,
+                                    ui->edtP5, ui->edtP6, ui->edtP7, ui->edtP8};
+    for (std::size_t i = 0; i < draft.parcelas.size(); ++i)
+        draft.parcelas[i] = parcelas[i]->text();
+    draft.taxa_entrega = ui->edtTaxaEntrega->text();
+    draft.observacao = ui->memObs->toPlainText();
+    draft.itens = itens_rascunho(dados_.tblItemVenda);
+    return draft;
 }
 
 void Tfrm_Cad_Pedidos::atualizar_paineis()
@@ -292,23 +416,28 @@ void Tfrm_Cad_Pedidos::btnPesqClieClick()
         // A list closed with no visible client selected picks nothing; otherwise that client is
         // still the current row, the list's search being gone.
         if (escolhido < 1) return;
-
-        ui->edtCod_Cliente->setText(QString::number(clientes.as_integer(u"cli_id")));
-        ui->edtCliente->setText(clientes.as_text(u"cli_razao").toUpper());
-        ui->cbxPagamentos->setEditText(clientes.as_text(u"cli_pagamento").toUpper());
-        NumberEdit* parcelas[] = {ui->edtP1, ui->edtP2, ui->edtP3, ui->edtP4,
-                                  ui->edtP5, ui->edtP6, ui->edtP7, ui->edtP8};
-        for (int i = 0; i < 8; ++i)
-            parcelas[i]->set_value(clientes.as_integer(QString(u"cli_parcela"_s + QString::number(i + 1))));
-        const int tab_id = clientes.as_integer(u"tab_id");
-        if (tab_id > 0) {
-            if (dados_.tblTabela.locate(u"tab_id", QVariant(tab_id)))
-                ui->cbxTabelas->setEditText(dados_.tblTabela.as_text(u"tab_descricao").toUpper());
-        }
-        limpar_pesquisa(clientes);
-        carregar_mix();
-        atualizar_paineis();
+        mostrar_cliente_escolhido();
     });
+}
+
+void Tfrm_Cad_Pedidos::mostrar_cliente_escolhido()
+{
+    Table& clientes = dados_.tblCliente;
+    ui->edtCod_Cliente->setText(QString::number(clientes.as_integer(u"cli_id")));
+    ui->edtCliente->setText(clientes.as_text(u"cli_razao").toUpper());
+    ui->cbxPagamentos->setEditText(clientes.as_text(u"cli_pagamento").toUpper());
+    NumberEdit* parcelas[] = {ui->edtP1, ui->edtP2, ui->edtP3, ui->edtP4,
+                              ui->edtP5, ui->edtP6, ui->edtP7, ui->edtP8};
+    for (int i = 0; i < 8; ++i)
+        parcelas[i]->set_value(clientes.as_integer(QString(u"cli_parcela"_s + QString::number(i + 1))));
+    const int tab_id = clientes.as_integer(u"tab_id");
+    if (tab_id > 0) {
+        if (dados_.tblTabela.locate(u"tab_id", QVariant(tab_id)))
+            ui->cbxTabelas->setEditText(dados_.tblTabela.as_text(u"tab_descricao").toUpper());
+    }
+    limpar_pesquisa(clientes);
+    carregar_mix();
+    atualizar_paineis();
 }
 
 void Tfrm_Cad_Pedidos::carregar_mix()
@@ -333,6 +462,8 @@ void Tfrm_Cad_Pedidos::btnCancelarClick()
 {
     run_guarded(*context_.messages, [this] {
         if (!context_.messages->confirm(u"Deseja Cancelar o Pedido?"_s)) return;
+        apagar_rascunho(context_);
+        rascunho_ativo_ = false;
         limpar_pedido();
         btnFecharClick();
     });
@@ -432,6 +563,7 @@ void Tfrm_Cad_Pedidos::incluir_item(const ProductInputs& inputs)
     limpar_produto();
     filtrar_itens();
     atualizar_paineis();
+    rascunho_mudou();
 }
 
 void Tfrm_Cad_Pedidos::DBGrid2CellClick()
@@ -503,6 +635,7 @@ void Tfrm_Cad_Pedidos::excluir_item_atual()
     if (!removed) return;
     ui->edtTot_Pedido->set_money(std::max(Money(), ui->edtTot_Pedido->money() - *removed));
     atualizar_paineis();
+    rascunho_mudou();
 }
 
 void Tfrm_Cad_Pedidos::btnGravarClick()
@@ -520,7 +653,17 @@ void Tfrm_Cad_Pedidos::btnGravarClick()
                 u"A data de entrega (%1) é anterior a hoje. Gravar o pedido assim mesmo?"_s.arg(
                     context_.regional.format_date(entrega, u"dd/MM/yyyy"_s))))
             return;
-        if (gravar_pedido(context_, dados_, order)) accept();
+        if (!gravar_pedido(context_, dados_, order)) return;
+        rascunho_ativo_ = false;
+        rascunho_timer_->stop();
+        try {
+            apagar_rascunho(context_);
+        } catch (const FileError& e) {
+            // Offered back next time, it would be sent twice.
+            context_.messages->warning(e.message() + u"\n\nO pedido foi gravado: quando o programa "
+                                                     u"oferecer recuperá-lo, responda Não."_s);
+        }
+        accept();
     });
 }
 

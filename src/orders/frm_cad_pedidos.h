@@ -5,12 +5,14 @@
 #include <memory>
 
 class MixList;
+class QTimer;
 class NumberEdit;
 class QAction;
 class QLineEdit;
 class QMenu;
 class TdmDados;
 struct Context;
+struct OrderDraft;
 struct OrderInput;
 
 namespace Ui {
@@ -27,8 +29,14 @@ public:
     Tfrm_Cad_Pedidos(const Context& context, TdmDados& dados, QWidget* parent = nullptr);
     ~Tfrm_Cad_Pedidos() override;
 
-    // Set once, before the screen is shown: from then on the item grid shows only this order.
+    // Set once, before the screen is shown: from then on the item grid shows only this order. An
+    // order left unfinished (the program killed, or the screen closed without saving or cancelling)
+    // is offered back first: restored as it was, under its own number when no order took it since,
+    // or discarded. From then on each change is kept in the data folder until the order is saved or
+    // cancelled.
     void set_pedido(int numero);
+    // The order's number: the one given, or the unfinished order's when it was restored under it.
+    int pedido() const;
 
     void btnPesqClieClick();
     void btnLimparClieClick();
@@ -75,6 +83,15 @@ private:
     // The due dates and the early warnings, after anything they depend on changed.
     void atualizar_paineis();
     OrderInput ler_pedido() const;
+    // The order in progress, kept after each change: the changes of one moment (a client pick sets
+    // a dozen inputs) are written once, when the screen is idle again.
+    void rascunho_mudou();
+    void guardar_rascunho();
+    OrderDraft rascunho() const;
+    void oferecer_rascunho();
+    void restaurar_rascunho(const OrderDraft& draft);
+    // The client of the current row of tblCliente into the inputs, as a pick from the list leaves it.
+    void mostrar_cliente_escolhido();
 
     const Context& context_;
     TdmDados& dados_;
@@ -82,4 +99,9 @@ private:
     std::unique_ptr<MixList> mix_;
     // The panels follow the order once it has its number, and not while the screen is cleared.
     bool paineis_ = false;
+    // Changes are kept once the unfinished order has been offered, until the order is saved or
+    // cancelled. A failed write is told once.
+    bool rascunho_ativo_ = false;
+    bool rascunho_falhou_ = false;
+    QTimer* rascunho_timer_ = nullptr;
 };
