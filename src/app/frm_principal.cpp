@@ -27,8 +27,6 @@
 #include <QPainter>
 #include <QTimer>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -203,19 +201,7 @@ void Tfrm_Principal::btnTransmissaoClick()
 
 void Tfrm_Principal::btnPedidosClick()
 {
-    run_guarded(*context_.messages, [this] {
-        const Settings settings(context_);
-        int numero = settings.read_pedido();
-        {
-            Tfrm_Cad_Pedidos screen(context_, *dmDados(), this);
-            screen.set_pedido(numero);
-            screen.exec();
-            // An unfinished order restored under its own number may stand beyond the one given.
-            numero = std::max(numero, screen.pedido());
-        }
-        // Every opening uses up its number, whether an order was sent or not.
-        settings.write_integer(u"Pedido"_s, numero + 1);
-    });
+    run_guarded(*context_.messages, [this] { abrir_tela_pedido(context_, *dmDados(), this); });
     atualizar_situacao();
 }
 

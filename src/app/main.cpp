@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "store/dm_dados.h"
 #include "ui/busy_dialog.h"
+#include "ui/desktop_mail.h"
 #include "ui/document_viewer.h"
 #include "ui/message_boxes.h"
 
@@ -48,6 +49,9 @@ int main(int argc, char** argv)
     context.regional = Regional::system();
     context.messages = &messages;
     context.open_document = [&messages](const QString& path) { open_in_viewer(messages, path); };
+    const ProgramStarter starter = process_starter(messages);
+    context.send_mail = [starter](const MailMessage& message) { return desktop_send_mail(message, starter); };
+    context.show_in_folder = [starter](const QString& path) { return desktop_show_in_folder(path, starter); };
     JsonParser parser;
     context.parser = &parser;
     ensure_history_folder(context);

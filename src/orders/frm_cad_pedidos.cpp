@@ -11,10 +11,13 @@
 #include "orders/order_alerts.h"
 #include "orders/order_dates.h"
 #include "orders/order_draft.h"
+#include "orders/order_history.h"
 #include "orders/order_items.h"
+#include "orders/order_repeat.h"
 #include "orders/order_request.h"
 #include "orders/order_save.h"
 #include "orders/purchase_mix.h"
+#include "settings/settings.h"
 #include "store/catalogue_lookup.h"
 #include "store/dm_dados.h"
 #include "ui/look.h"
@@ -244,6 +247,7 @@ void Tfrm_Cad_Pedidos::oferecer_rascunho()
         return;
     }
     restaurar_rascunho(*draft);
+    rascunho_recuperado_ = true;
     // Kept again at once: under the number it now has.
     rascunho_ativo_ = true;
     guardar_rascunho();
@@ -270,13 +274,9 @@ void Tfrm_Cad_Pedidos::restaurar_rascunho(const OrderDraft& draft)
         parcelas[i]->setText(draft.parcelas[i]);
     ui->edtTaxaEntrega->setText(draft.taxa_entrega);
     ui->memObs->setPlainText(draft.observacao);
-    Money total;
-    for (const DraftItem& item : draft.itens) {
-        total += ::incluir_item(
-            itens, {ui->lblPedido->text(), item.tab_id, item.pro_id, item.qtd, item.vlr, item.descricao});
-        filtrar_itens();
-    }
-    ui->edtTot_Pedido->set_money(total);
+    ui->edtTot_Pedido->set_money(Money());
+    for (const DraftItem& item : draft.itens)
+        acrescentar({{}, item.tab_id, item.pro_id, item.qtd, item.vlr, item.descricao});
     if (!draft.cli_id.isEmpty()) carregar_mix();
     atualizar_paineis();
 }
@@ -554,16 +554,53 @@ void Tfrm_Cad_Pedidos::edtAddProdClick()
 
 void Tfrm_Cad_Pedidos::incluir_item(const ProductInputs& inputs)
 {
-    const ItemInput item{ui->lblPedido->text(), ui->lblTabID->text(),  inputs.codigo->text(),
-                         inputs.qtd->money(),   inputs.valor->money(), inputs.descricao->text()};
+    acrescentar({{},
+                 ui->lblTabID->text(),
+                 inputs.codigo->text(),
+                 inputs.qtd->money(),
+                 inputs.valor->money(),
+                 inputs.descricao->text()});
+    limpar_produto();
+    atualizar_paineis();
+    rascunho_mudou();
+}
+
+void Tfrm_Cad_Pedidos::acrescentar(ItemInput item)
+{
+    item.pedido = ui->lblPedido->text();
     // A total past the largest amount raises here, before the item is added.
     const Money total = ui->edtTot_Pedido->money() + item.qtd * item.vlr;
     ::incluir_item(dados_.tblItemVenda, item);
     ui->edtTot_Pedido->set_money(total);
-    limpar_produto();
     filtrar_itens();
+}
+
+void Tfrm_Cad_Pedidos::repetir(const OrderCopy& copy)
+{
+    if (rascunho_recuperado_) {
+        context_.messages->warning(
+            u"O pedido não concluído foi recuperado no lugar do pedido %1, que pode ser "
+            u"repetido depois."_s.arg(copy.pedido));
+        return;
+    }
+    if (const QString impedida = repeticao_impedida(dados_, copy); !impedida.isEmpty()) {
+        context_.messages->warning(impedida);
+        return;
+    }
+    {
+        CatalogueLookup clientes(dados_.tblCliente, u"cli_id"_s);
+        clientes.find(copy.cli_id);
+        mostrar_cliente_escolhido();
+    }
+    const RepeatedItems repetidos = repetir_itens(dados_, copy, ui->cbxTabelas->currentText());
+    for (const ItemInput& item : repetidos.itens)
+        acrescentar(item);
     atualizar_paineis();
     rascunho_mudou();
+    if (!repetidos.fora.isEmpty())
+        context_.messages->warning(
+            u"Ficaram de fora do pedido os produtos que não estão mais no catálogo: %1."_s.arg(
+                repetidos.fora.join(u", "_s)));
 }
 
 void Tfrm_Cad_Pedidos::DBGrid2CellClick()
@@ -684,4 +721,20 @@ OrderInput Tfrm_Cad_Pedidos::ler_pedido() const
     order.observacao = ui->memObs->toPlainText().replace(u'\n', u"\r\n"_s);
     order.tabela = ui->cbxTabelas->currentText();
     return order;
+}
+
+void abrir_tela_pedido(const Context& context, TdmDados& dados, QWidget* parent,
+                       const std::function<void(Tfrm_Cad_Pedidos&)>& prepare)
+{
+    const Settings settings(context);
+    int numero = settings.read_pedido();
+    {
+        Tfrm_Cad_Pedidos screen(context, dados, parent);
+        screen.set_pedido(numero);
+        if (prepare) prepare(screen);
+        screen.exec();
+        // An unfinished order restored under its own number may stand beyond the one given.
+        numero = std::max(numero, screen.pedido());
+    }
+    settings.write_integer(u"Pedido"_s, numero + 1);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class MixList;
@@ -12,6 +13,8 @@ class QLineEdit;
 class QMenu;
 class TdmDados;
 struct Context;
+struct ItemInput;
+struct OrderCopy;
 struct OrderDraft;
 struct OrderInput;
 
@@ -37,6 +40,11 @@ public:
     void set_pedido(int numero);
     // The order's number: the one given, or the unfinished order's when it was restored under it.
     int pedido() const;
+    // Composes an earlier order again, once the screen has its number: its client, as a pick from
+    // the list leaves it, and its items at today's prices of the client's table. Products no longer
+    // in the catalogue are left out and named. Nothing is done, and the salesperson is told, when the
+    // client is no longer in the catalogue or an unfinished order was restored instead.
+    void repetir(const OrderCopy& copy);
 
     void btnPesqClieClick();
     void btnLimparClieClick();
@@ -79,6 +87,9 @@ private:
     void selecionar_produto(const ProductInputs& inputs);
     void aplicar_preco_tabela(const ProductInputs& inputs);
     void incluir_item(const ProductInputs& inputs);
+    // Files the item under the order and adds its amount to the total; the total past the largest
+    // amount raises before anything changes.
+    void acrescentar(ItemInput item);
     void limpar_produto();
     // The due dates and the early warnings, after anything they depend on changed.
     void atualizar_paineis();
@@ -103,5 +114,12 @@ private:
     // cancelled. A failed write is told once.
     bool rascunho_ativo_ = false;
     bool rascunho_falhou_ = false;
+    bool rascunho_recuperado_ = false;
     QTimer* rascunho_timer_ = nullptr;
 };
+
+// Opens the order screen under the next order number and waits for it to close. Every opening uses its
+// number up, whether an order was sent or not. prepare, when given, runs on the screen once it has
+// its number, before it shows.
+void abrir_tela_pedido(const Context& context, TdmDados& dados, QWidget* parent,
+                       const std::function<void(Tfrm_Cad_Pedidos&)>& prepare = {});

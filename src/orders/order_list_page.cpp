@@ -2,12 +2,21 @@
 
 #include "core/context.h"
 #include "core/error_report.h"
+#include "core/messages.h"
+#include "orders/frm_cad_pedidos.h"
 #include "orders/order_history.h"
 #include "orders/order_pdf.h"
+#include "orders/order_repeat.h"
+#include "store/catalogue_lookup.h"
+#include "store/dm_dados.h"
 #include "ui/db_grid.h"
+#include "ui/look.h"
 
 #include <QAction>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -49,16 +58,43 @@ OrderListPage::OrderListPage(const Context& context, TdmDados& dados, QWidget* p
     // The rows stand for files: deleting one here would delete nothing.
     dbgPedidos->forbid_row_removal();
 
+    auto* buttons = new QHBoxLayout;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dbgPedidos);
+    layout->addLayout(buttons);
 
-    auto* visualizar = new QAction(this);
-    visualizar->setObjectName(u"VisualizarPedido1"_s);
-    visualizar->setShortcut(QKeySequence(Qt::Key_F4));
-    // Only while the page is the one in use, so that F4 means nothing else elsewhere on the screen.
-    visualizar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(visualizar);
-    connect(visualizar, &QAction::triggered, this, &OrderListPage::abrir_pdf);
+    // Each action: a button captioned with its key, and the key itself while the page is the one in
+    // use, so that the keys mean nothing else elsewhere on the screen.
+    const struct {
+        const char* name;
+        const char* button;
+        const char* picture;
+        QString caption;
+        Qt::Key key;
+        void (OrderListPage::*run)();
+    } actions[] = {
+        {"VisualizarPedido1", "btnVisualizar", "visualizar", u"Ver PDF (F4)"_s, Qt::Key_F4,
+         &OrderListPage::abrir_pdf},
+        {"RepetirPedido1", "btnRepetir", "pedidos", u"Repetir (F7)"_s, Qt::Key_F7, &OrderListPage::repetir},
+        {"EnviarEmail1", "btnEnviarEmail", "exportar", u"Enviar por e-mail (F8)"_s, Qt::Key_F8,
+         &OrderListPage::enviar_email},
+    };
+    for (const auto& a : actions) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(a.name));
+        action->setShortcut(QKeySequence(a.key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, a.run);
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(a.button));
+        make_picture_button(button, QString::fromLatin1(a.picture), a.caption, {}, 24);
+        button->setText(a.caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        buttons->addWidget(button);
+        connect(button, &QToolButton::clicked, this, a.run);
+    }
+    buttons->addStretch();
     connect(dbgPedidos, &QAbstractItemView::doubleClicked, this, &OrderListPage::abrir_pdf);
 }
 
@@ -94,5 +130,50 @@ void OrderListPage::abrir_pdf()
         const OrderKey key{tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")};
         const QString path = gravar_pdf_pedido(context_, dados_, key);
         if (context_.open_document) context_.open_document(path);
+    });
+}
+
+void OrderListPage::repetir()
+{
+    run_guarded(*context_.messages, [this] {
+        if (tblPedidos.current_visible() < 0) return;
+        const OrderCopy copy =
+            ler_copia_pedido(context_, {tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")});
+        // Told before a number is used up on a screen that could do nothing.
+        if (const QString impedida = repeticao_impedida(dados_, copy); !impedida.isEmpty()) {
+            context_.messages->warning(impedida);
+            return;
+        }
+        abrir_tela_pedido(context_, dados_, this,
+                          [&copy](Tfrm_Cad_Pedidos& screen) { screen.repetir(copy); });
+        recarregar();
+    });
+}
+
+void OrderListPage::enviar_email()
+{
+    run_guarded(*context_.messages, [this] {
+        if (tblPedidos.current_visible() < 0) return;
+        const OrderKey key{tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")};
+        const OrderCopy copy = ler_copia_pedido(context_, key);
+        const QString path = gravar_pdf_pedido(context_, dados_, key);
+        MailMessage message;
+        message.subject = u"Pedido %1 — %2"_s.arg(copy.pedido, copy.empresa);
+        message.attachment = path;
+        {
+            CatalogueLookup clientes(dados_.tblCliente, u"cli_id"_s);
+            if (clientes.find(copy.cli_id)) message.to = dados_.tblCliente.as_text(u"cli_email").trimmed();
+        }
+        if (context_.send_mail && context_.send_mail(message)) return;
+        const QString shown = QDir::toNativeSeparators(path);
+        if (context_.show_in_folder && context_.show_in_folder(path)) {
+            context_.messages->information(u"Nenhum programa de e-mail deste computador pôde anexar o "
+                                           u"pedido. A pasta do PDF foi aberta: "
+                                           u"anexe %1 a uma mensagem para o cliente."_s.arg(shown));
+            return;
+        }
+        context_.messages->warning(
+            u"Nenhum programa de e-mail deste computador pôde anexar o pedido. O PDF do "
+            u"pedido está em %1: anexe-o a uma mensagem para o cliente."_s.arg(shown));
     });
 }

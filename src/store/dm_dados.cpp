@@ -51,6 +51,8 @@ std::vector<FieldDef> cliente()
     f.push_back(text(u"cli_vlr_credito"_s, 20));
     f.push_back(integer(u"tab_id"_s));
     f.push_back(text(u"cli_limite_credito"_s, 10));
+    // Filled when the company's server sends it; empty otherwise.
+    f.push_back(text(u"cli_email"_s, 100));
     return f;
 }
 
