@@ -8,7 +8,8 @@ namespace {
 
 const QByteArray kTwoClients =
     R"({"CLIENTE0":{"COL_ID_CONTROLE":7,"COL_NOME":"Padaria S\u00e3o Jo\u00e3o Ltda","COL_FANTASIA":"PADARIA SAO JOAO",)"
-    R"("END_ESTADO":"Paraiba","CLI_PARCELA1":"30","TAB_ID":2,"CLI_VLR_CREDITO":1500.50,"CLI_LIMITE_CREDITO":null},)"
+    R"("END_ESTADO":"Paraiba","CLI_PARCELA1":"30","TAB_ID":2,"CLI_VLR_CREDITO":1500.50,"CLI_LIMITE_CREDITO":null,)"
+    R"("COL_EMAIL":"compras@padaria.com.br"},)"
     R"("CHAVE_VENDEDOR":"47261","CLIENTE1":{"COL_ID_CONTROLE":"42","COL_NOME":"NULL","CLI_PAGAMENTO":"BOLETO"}})";
 
 } // namespace
@@ -23,7 +24,8 @@ TEST_F(CatalogueTest, start_up_load_caches_the_reply_and_appends_every_client)
     EXPECT_EQ(
         dir.read(u"clientes.json"_s),
         R"({"CLIENTE0":{"COL_ID_CONTROLE":7,"COL_NOME":"Padaria S\u00E3o Jo\u00E3o Ltda","COL_FANTASIA":"PADARIA SAO JOAO",)"
-        R"("END_ESTADO":"Paraiba","CLI_PARCELA1":"30","TAB_ID":2,"CLI_VLR_CREDITO":1500.50,"CLI_LIMITE_CREDITO":null},)"
+        R"("END_ESTADO":"Paraiba","CLI_PARCELA1":"30","TAB_ID":2,"CLI_VLR_CREDITO":1500.50,"CLI_LIMITE_CREDITO":null,)"
+        R"("COL_EMAIL":"compras@padaria.com.br"},)"
         R"("CHAVE_VENDEDOR":"47261","CLIENTE1":{"COL_ID_CONTROLE":"42","COL_NOME":"NULL","CLI_PAGAMENTO":"BOLETO"}})"
         "\r\n");
     Table& t = dados.tblCliente;
@@ -38,11 +40,13 @@ TEST_F(CatalogueTest, start_up_load_caches_the_reply_and_appends_every_client)
     EXPECT_EQ(t.as_integer(u"tab_id"), 2);
     EXPECT_EQ(t.as_text(u"cli_vlr_credito"), u"1500.50"_s);
     EXPECT_EQ(t.as_text(u"cli_limite_credito"), u"0"_s);
+    EXPECT_EQ(t.as_text(u"cli_email"), u"compras@padaria.com.br"_s);
     t.next();
     EXPECT_EQ(t.as_integer(u"cli_id"), 42);
     EXPECT_EQ(t.as_text(u"cli_razao"), u"NULL"_s);
     EXPECT_EQ(t.as_text(u"cli_fantasia"), u""_s);
     EXPECT_EQ(t.as_text(u"cli_vlr_credito"), u"0"_s);
+    EXPECT_EQ(t.as_text(u"cli_email"), u""_s);
 }
 
 // The first pair of a name counts, wherever the server puts it.

@@ -46,18 +46,6 @@ protected:
         return std::nullopt;
     }
     bool draft_exists() const { return dir.exists(u"pedido_em_andamento.json"_s); }
-    static QStringList item_rows(QWidget* screen)
-    {
-        const TableModel* model = child<DbGrid>(screen, u"dbgItemVenda"_s)->table_model();
-        QStringList out;
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c)
-                cells << model->display_text(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
 };
 
 } // namespace

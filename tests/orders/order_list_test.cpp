@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ protected:
         c.set_text(u"cli_razao", u"PADARIA SÃO JOÃO LTDA"_s);
         c.set_text(u"cli_end_cidade", u"CAMPINAS"_s);
         c.set_text(u"cli_end_estado", u"SP"_s);
+        c.set_text(u"cli_email", u" compras@padariasaojoao.com.br "_s);
         c.post();
         for (const auto& [id, name] :
              {std::pair{202, u"Feijão carioca 1kg"_s}, std::pair{303, u"CAFÉ <TORRADO> & MOÍDO"_s}}) {
@@ -400,4 +402,60 @@ TEST_F(OrderListPageTest, reload_follows_the_folder_and_keeps_the_selected_order
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_TRUE(messages.said.isEmpty()) << messages.said.join(u'\n').toStdString();
+}
+
+TEST_F(OrderListPageTest, f8_hands_the_pdf_to_the_mail_program_or_shows_its_folder_or_names_it)
+{
+    QList<MailMessage> sent;
+    QStringList folders;
+    bool mail_takes = true;
+    bool folder_opens = true;
+    context.send_mail = [&](const MailMessage& message) {
+        sent << message;
+        return mail_takes;
+    };
+    context.show_in_folder = [&](const QString& path) {
+        folders << path;
+        return folder_opens;
+    };
+    write(u"10000_091225"_s, kCopia);
+    write(u"10001_091225"_s, copia("77", "5,00")); // a client the catalogue does not have
+    page.recarregar();
+    grid->setFocus();
+    const QString pdf = dir.path(u"pedido_10000.pdf"_s);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(1));
+    QTest::keyClick(grid, Qt::Key_F8);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], (MailMessage{u"compras@padariasaojoao.com.br"_s, u"Pedido 10000 — Teste"_s, pdf}));
+    EXPECT_TRUE(pdf_text(pdf).contains(u"PEDIDO DE VENDA Nº 10000"_s));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(0));
+    QTest::mouseClick(child<QToolButton>(&page, u"btnEnviarEmail"_s), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1], (MailMessage{QString(), u"Pedido 10001 — Teste"_s, dir.path(u"pedido_10001.pdf"_s)}));
+    EXPECT_TRUE(folders.isEmpty());
+    EXPECT_TRUE(messages.said.isEmpty()) << messages.said.join(u'\n').toStdString();
+
+    // No mail program could take it: the folder, else the path.
+    const QString shown = QDir::toNativeSeparators(dir.path(u"pedido_10001.pdf"_s));
+    mail_takes = false;
+    QTest::keyClick(grid, Qt::Key_F8);
+    EXPECT_EQ(folders, QStringList{dir.path(u"pedido_10001.pdf"_s)});
+    EXPECT_EQ(
+        messages.said,
+        QStringList{u"information: Nenhum programa de e-mail deste computador pôde anexar o pedido. A pasta "
+                    u"do PDF foi aberta: anexe %1 a uma mensagem para o cliente."_s.arg(shown)});
+    const QString named =
+        u"warning: Nenhum programa de e-mail deste computador pôde anexar o pedido. O PDF do "
+        u"pedido está em %1: anexe-o a uma mensagem para o cliente."_s.arg(shown);
+    folder_opens = false;
+    messages.clear();
+    QTest::keyClick(grid, Qt::Key_F8);
+    EXPECT_EQ(messages.said, QStringList{named});
+    context.send_mail = nullptr;
+    context.show_in_folder = nullptr;
+    messages.clear();
+    QTest::keyClick(grid, Qt::Key_F8);
+    EXPECT_EQ(messages.said, QStringList{named});
+    EXPECT_TRUE(QFile::exists(shown));
 }

@@ -139,6 +139,19 @@ protected:
         type(screen, "edtQtd", qtd);
         click(screen, "edtAddProd");
     }
+    // The item grid's rows, cells joined by '|'.
+    static QStringList item_rows(QWidget* screen)
+    {
+        const TableModel* model = child<DbGrid>(screen, QStringLiteral("dbgItemVenda"))->table_model();
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->display_text(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
     QString said() const { return messages.said.join(u'\n'); }
     // A save that goes through: the three checks pass and the post is taken.
     void answer_a_save()
