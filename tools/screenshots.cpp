@@ -11,8 +11,10 @@
 #include "core/messages.h"
 #include "orders/frm_cad_pedidos.h"
 #include "orders/order_checks.h"
+#include "orders/order_draft.h"
 #include "server/json_value.h"
 #include "server/transport.h"
+#include "settings/settings.h"
 #include "store/card_values.h"
 #include "store/dm_dados.h"
 #include "ui/message_boxes.h"
@@ -20,6 +22,7 @@
 #include "local_server.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -240,6 +243,26 @@ void click(QWidget& screen, const QString& button)
         fail(u"botão "_s + button + u" não encontrado"_s);
 }
 
+void trigger(QWidget& screen, const QString& action)
+{
+    if (auto* a = screen.findChild<QAction*>(action))
+        a->trigger();
+    else
+        fail(u"ação "_s + action + u" não encontrada"_s);
+}
+
+// Selects the order of this number on the PEDIDOS page, as a click on its row does.
+void select_order(QWidget& screen, const QString& number)
+{
+    auto* grid = screen.findChild<QAbstractItemView*>(u"dbgPedidos"_s);
+    for (int row = 0; grid && row < grid->model()->rowCount(); ++row)
+        if (grid->model()->index(row, 0).data().toString() == number) {
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            return;
+        }
+    fail(u"pedido "_s + number + u" não está na lista"_s);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -399,15 +422,22 @@ int main(int argc, char** argv)
         messages.expect_done(u"estoque"_s);
     }
     {
-        // A client with overdue receivables.
+        // A client with overdue receivables. The order held back by the stock was left unfinished:
+        // the screen offers it back, and the salesperson says no.
         Tfrm_Cad_Pedidos screen(context, dados);
+        messages.expect({u"pedido-recuperar"_s});
+        messages.answer = false;
         screen.set_pedido(10002);
+        messages.answer = true;
+        messages.expect_done(u"pedido não concluído"_s);
         screen.show();
         choose_client(screen, blocked[0]);
         add_item(screen, dados, stocked[2], 1);
         messages.expect({u"pedido-aviso-financeiro"_s});
         screen.btnGravarClick();
         messages.expect_done(u"financeiro"_s);
+        // Given up: cancelled, which takes the unfinished order away.
+        screen.btnCancelarClick();
     }
     if (!start_server(server, context, data.path(), {u"--horario"_s, hours_excluding_now()})) return 1;
     {
@@ -452,13 +482,13 @@ int main(int argc, char** argv)
     {
         Tfrm_Transmissao screen(context, dados);
         screen.findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(2);
+        select_order(screen, u"10000"_s);
         save(screen, out, u"transmissao-pedidos"_s);
-        document(u"pedido-pdf"_s, [&] {
-            if (auto* f4 = screen.findChild<QAction*>(u"VisualizarPedido1"_s))
-                f4->trigger();
-            else
-                fail(u"F4 da lista de pedidos não encontrado"_s);
-        });
+        document(u"pedido-pdf"_s, [&] { trigger(screen, u"VisualizarPedido1"_s); });
+        // No mail program on this desktop: the program says where the PDF is.
+        messages.expect({u"pedido-email-sem-programa"_s});
+        trigger(screen, u"EnviarEmail1"_s);
+        messages.expect_done(u"e-mail"_s);
     }
     {
         // The line is back: F6 sends the orders waiting.
@@ -468,6 +498,24 @@ int main(int argc, char** argv)
         click(screen, u"btnExportar"_s);
         screen.findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(0);
         save(screen, out, u"transmissao-exportar"_s);
+        // The order again under a new number; the screen is closed, and its unfinished order put away.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* order = qobject_cast<Tfrm_Cad_Pedidos*>(QApplication::activeModalWidget());
+            if (!order || !order->isVisible()) return;
+            poll.stop();
+            order->findChild<QTabWidget*>(u"pgcProduto"_s)->setCurrentIndex(1);
+            grab_to(*order, out, u"pedido-repetido"_s);
+            order->reject();
+        });
+        poll.start();
+        // The next number, as the main window's openings would have left it.
+        Settings(context).write_integer(u"Pedido"_s, 10005);
+        screen.findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(2);
+        select_order(screen, u"10000"_s);
+        trigger(screen, u"RepetirPedido1"_s);
+        apagar_rascunho(context);
     }
     server.stop();
     return failures == 0 ? 0 : 1;
