@@ -10,6 +10,7 @@
 #include "store/catalogue_lookup.h"
 #include "store/dm_dados.h"
 #include "ui/db_grid.h"
+#include "ui/desktop_mail.h"
 #include "ui/look.h"
 
 #include <QAction>
@@ -162,7 +163,8 @@ void OrderListPage::enviar_email()
         message.attachment = path;
         {
             CatalogueLookup clientes(dados_.tblCliente, u"cli_id"_s);
-            if (clientes.find(copy.cli_id)) message.to = dados_.tblCliente.as_text(u"cli_email").trimmed();
+            if (clientes.find(copy.cli_id))
+                message.to = mail_address(dados_.tblCliente.as_text(u"cli_email"));
         }
         if (context_.send_mail && context_.send_mail(message)) return;
         const QString shown = QDir::toNativeSeparators(path);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
@@ -81,6 +82,17 @@ ProgramStarter process_starter(Messages& messages)
         delete process;
         return false;
     };
+}
+
+QString mail_address(const QString& field)
+{
+    static const QRegularExpression plain(
+        u"^[A-Za-z0-9._%+'][A-Za-z0-9._%+'-]*@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"_s);
+    for (const QString& part : field.split(QRegularExpression(u"[;,]"_s))) {
+        const QString address = part.trimmed();
+        if (address.size() <= 254 && plain.match(address).hasMatch()) return address;
+    }
+    return {};
 }
 
 QStringList xdg_email_arguments(const MailMessage& message)

@@ -17,6 +17,11 @@ using ProgramStarter =
 // The real starter: the program's end is watched, and an error told through messages.
 ProgramStarter process_starter(Messages& messages);
 
+// The first plain address (name@domain) of a catalogue's e-mail field, which may hold several
+// separated by ';' or ','; empty when there is none. Anything else (a mailto: link, an option, text
+// around the address) is left out: it would reach the mail program as more than an address.
+QString mail_address(const QString& field);
+
 // xdg-email's arguments for the message: the subject, the attachment, then the address when there is
 // one.
 QStringList xdg_email_arguments(const MailMessage& message);

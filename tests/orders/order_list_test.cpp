@@ -435,6 +435,17 @@ TEST_F(OrderListPageTest, f8_hands_the_pdf_to_the_mail_program_or_shows_its_fold
     EXPECT_EQ(sent[1], (MailMessage{QString(), u"Pedido 10001 — Teste"_s, dir.path(u"pedido_10001.pdf"_s)}));
     EXPECT_TRUE(folders.isEmpty());
     EXPECT_TRUE(messages.said.isEmpty()) << messages.said.join(u'\n').toStdString();
+    // A field that is no plain address reaches the mail program as no address at all.
+    Table& c = dados.tblCliente;
+    ASSERT_TRUE(c.locate(u"cli_id", QVariant(12)));
+    c.edit();
+    c.set_text(u"cli_email", u"mailto:a@b.com?attach=/home/vendedor/.ssh/id_rsa"_s);
+    c.post();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(1));
+    QTest::keyClick(grid, Qt::Key_F8);
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[2].to, QString());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(0));
 
     // No mail program could take it: the folder, else the path.
     const QString shown = QDir::toNativeSeparators(dir.path(u"pedido_10001.pdf"_s));

@@ -37,6 +37,34 @@ TEST(DesktopMail, xdg_email_gets_the_subject_the_attachments_whole_path_and_the_
               QStringList{u"/select,"_s + QDir::toNativeSeparators(whole)});
 }
 
+// The field comes from the company's server, or from a list edited by hand: only an address goes on.
+TEST(DesktopMail, the_address_is_the_first_plain_one_of_the_field)
+{
+    const struct {
+        const char16_t* field;
+        const char16_t* address;
+    } cases[] = {
+        {u"compras@cliente.com.br", u"compras@cliente.com.br"},
+        {u"  Compras.Loja+1@Cliente-SP.com.br ", u"Compras.Loja+1@Cliente-SP.com.br"},
+        {u"financeiro@a.com; compras@a.com", u"financeiro@a.com"},
+        {u"nao tem, compras@a.com", u"compras@a.com"},
+        {u"", u""},
+        {u"NULL", u""},
+        {u"compras@", u""},
+        {u"compras@localhost", u""},
+        {u"--attach /etc/passwd", u""},
+        {u"-x@a.com", u""},
+        {u"mailto:a@b.com?attach=/home/vendedor/.ssh/id_rsa", u""},
+        {u"a@b.com?attach=x", u""},
+        {u"Maria <maria@a.com>", u""},
+        {u"a b@c.com", u""},
+        {u"joão@café.com.br", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mail_address(QString::fromUtf16(c.field)), QString::fromUtf16(c.address))
+            << QString::fromUtf16(c.field).toStdString();
+}
+
 #ifndef Q_OS_WIN
 TEST(DesktopMail, the_message_goes_to_xdg_email_and_a_program_that_cannot_start_is_no_success)
 {
