@@ -87,6 +87,14 @@ OrderDraft draft_from(const JsonValue& root)
         d.itens.append(std::move(it));
     }
     if (d.pedido.isEmpty()) throw Damaged{u"não tem o número do pedido"_s};
+    // The screen adds the items up again as it restores them: a total it cannot hold is no draft.
+    try {
+        Money total;
+        for (const DraftItem& item : std::as_const(d.itens))
+            total += item.qtd * item.vlr;
+    } catch (const ConversionError&) {
+        throw Damaged{u"o total passa do limite"_s};
+    }
     return d;
 }
 

@@ -186,6 +186,9 @@ TEST_F(OrderDraftTest, a_damaged_draft_is_set_aside_with_a_message_and_the_order
         "\"ITENS\":[{\"PRO_ID\":\"10\",\"QTD\":\"muito\",\"VLR\":\"1\"}]}",
         "[]",
         "",
+        // Edited by hand past what an order can total.
+        "{\"PEDIDO\":\"10000\",\"PARCELAS\":[\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"],"
+        "\"ITENS\":[{\"PRO_ID\":\"10\",\"QTD\":\"99999999\",\"VLR\":\"99999999\"}]}",
     };
     for (const QByteArray& bytes : damaged) {
         dir.write(u"pedido_em_andamento.json"_s, bytes);
