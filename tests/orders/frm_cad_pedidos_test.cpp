@@ -497,18 +497,6 @@ protected:
                                       [](QWidget* list) { QTest::keyClick(list, Qt::Key_Escape); });
         click(screen, "btnPesqClie");
     }
-    static QStringList grid_rows(QWidget* screen, const char* name)
-    {
-        const TableModel* model = child<DbGrid>(screen, QString::fromLatin1(name))->table_model();
-        QStringList out;
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c)
-                cells << model->display_text(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
     static QString memo(QWidget* screen, const char* name)
     {
         return child<QPlainTextEdit>(screen, QString::fromLatin1(name))->toPlainText();

@@ -140,9 +140,11 @@ protected:
         click(screen, "edtAddProd");
     }
     // The item grid's rows, cells joined by '|'.
-    static QStringList item_rows(QWidget* screen)
+    static QStringList item_rows(QWidget* screen) { return grid_rows(screen, "dbgItemVenda"); }
+    // A grid's rows as shown, cells joined by '|'.
+    static QStringList grid_rows(QWidget* screen, const char* name)
     {
-        const TableModel* model = child<DbGrid>(screen, QStringLiteral("dbgItemVenda"))->table_model();
+        const TableModel* model = child<DbGrid>(screen, QString::fromLatin1(name))->table_model();
         QStringList out;
         for (int r = 0; r < model->rowCount(); ++r) {
             QStringList cells;
