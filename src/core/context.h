@@ -33,8 +33,8 @@ struct Context {
     JsonParser* parser = nullptr;
     // Hands a document to the desktop's viewer without waiting for it; tests record the path.
     std::function<void(const QString& path)> open_document;
-    // Hands a message to the desktop's mail program without waiting for it; false when no mail
-    // program could take it. Tests record the message.
+    // Opens a new message in the desktop's mail program, for the salesperson to send from there;
+    // false when no mail program could take it. Tests record the message.
     std::function<bool(const MailMessage& message)> send_mail;
     // Opens the folder of a file, the file selected where the desktop can; false when it could not.
     std::function<bool(const QString& path)> show_in_folder;
