@@ -79,8 +79,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PV_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_CLIENTE_PACKAGE_NAME pedidos-vendedor)
 set(CPACK_DEBIAN_CLIENTE_PACKAGE_SECTION misc)
-# Qt loads its TLS backend (OpenSSL) and the desktop's PDF viewer (xdg-open) at run time, out of
-# sight of the shared-library scan.
+# Qt loads its TLS backend (OpenSSL), and the program starts the desktop's PDF viewer (xdg-open) and
+# mail program (xdg-email), at run time, out of sight of the shared-library scan.
 set(CPACK_DEBIAN_CLIENTE_PACKAGE_DEPENDS "libssl3, hicolor-icon-theme")
 set(CPACK_DEBIAN_CLIENTE_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_COMPONENT_CLIENTE_DESCRIPTION
