@@ -89,6 +89,20 @@ void save_display(QWidget& w, const QString& folder, const QString& name)
 
 // The program's own message boxes. A message whose turn has a name in the queue is saved under it
 // and answered as `answer` says; an empty name, or none left, lets the message pass unseen.
+// Runs act on the modal widget of type T once it is up, then stops polling; poll must outlive the
+// exec() that shows it.
+template <class T, class Act> void when_up(QTimer& poll, Act act)
+{
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, act] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        poll.stop();
+        act(*w);
+    });
+    poll.start();
+}
+
 class ShotMessages : public Messages {
 public:
     explicit ShotMessages(QString folder) : folder_(std::move(folder)) {}
@@ -140,22 +154,17 @@ private:
     void shoot(const QString& name, const std::function<void()>& show)
     {
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            poll.stop();
-            grab_to(*box, folder_, name);
-            for (QAbstractButton* button : box->buttons()) {
-                const QMessageBox::ButtonRole role = box->buttonRole(button);
+        when_up<QMessageBox>(poll, [&](QMessageBox& box) {
+            grab_to(box, folder_, name);
+            for (QAbstractButton* button : box.buttons()) {
+                const QMessageBox::ButtonRole role = box.buttonRole(button);
                 const bool yes = role == QMessageBox::AcceptRole || role == QMessageBox::YesRole;
-                if (yes == answer || box->buttons().size() == 1) {
+                if (yes == answer || box.buttons().size() == 1) {
                     button->click();
                     return;
                 }
             }
         });
-        poll.start();
         show();
     }
 
@@ -219,10 +228,7 @@ void choose_client(Tfrm_Cad_Pedidos& screen, const QString& id)
 {
     screen.findChild<QLineEdit*>(u"edtCod_Cliente"_s)->setText(id);
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-    });
-    closer.start(50);
+    when_up<QWidget>(closer, [](QWidget& list) { list.close(); });
     screen.btnPesqClieClick();
 }
 
@@ -500,16 +506,11 @@ int main(int argc, char** argv)
         save(screen, out, u"transmissao-exportar"_s);
         // The order again under a new number; the screen is closed, and its unfinished order put away.
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* order = qobject_cast<Tfrm_Cad_Pedidos*>(QApplication::activeModalWidget());
-            if (!order || !order->isVisible()) return;
-            poll.stop();
-            order->findChild<QTabWidget*>(u"pgcProduto"_s)->setCurrentIndex(1);
-            grab_to(*order, out, u"pedido-repetido"_s);
-            order->reject();
+        when_up<Tfrm_Cad_Pedidos>(poll, [&](Tfrm_Cad_Pedidos& order) {
+            order.findChild<QTabWidget*>(u"pgcProduto"_s)->setCurrentIndex(1);
+            grab_to(order, out, u"pedido-repetido"_s);
+            order.reject();
         });
-        poll.start();
         // The next number, as the main window's openings would have left it.
         Settings(context).write_integer(u"Pedido"_s, 10005);
         screen.findChild<QTabWidget*>(u"PageControl1"_s)->setCurrentIndex(2);
