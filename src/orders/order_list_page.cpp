@@ -124,12 +124,16 @@ void OrderListPage::recarregar()
     });
 }
 
+OrderKey OrderListPage::selecionado() const
+{
+    return {tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")};
+}
+
 void OrderListPage::abrir_pdf()
 {
     run_guarded(*context_.messages, [this] {
         if (tblPedidos.current_visible() < 0) return;
-        const OrderKey key{tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")};
-        const QString path = gravar_pdf_pedido(context_, dados_, key);
+        const QString path = gravar_pdf_pedido(context_, dados_, ler_copia_pedido(context_, selecionado()));
         if (context_.open_document) context_.open_document(path);
     });
 }
@@ -138,8 +142,7 @@ void OrderListPage::repetir()
 {
     run_guarded(*context_.messages, [this] {
         if (tblPedidos.current_visible() < 0) return;
-        const OrderCopy copy =
-            ler_copia_pedido(context_, {tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")});
+        const OrderCopy copy = ler_copia_pedido(context_, selecionado());
         // Told before a number is used up on a screen that could do nothing.
         if (const QString impedida = repeticao_impedida(dados_, copy); !impedida.isEmpty()) {
             context_.messages->warning(impedida);
@@ -155,9 +158,8 @@ void OrderListPage::enviar_email()
 {
     run_guarded(*context_.messages, [this] {
         if (tblPedidos.current_visible() < 0) return;
-        const OrderKey key{tblPedidos.as_text(u"pedido"), tblPedidos.as_date(u"dia")};
-        const OrderCopy copy = ler_copia_pedido(context_, key);
-        const QString path = gravar_pdf_pedido(context_, dados_, key);
+        const OrderCopy copy = ler_copia_pedido(context_, selecionado());
+        const QString path = gravar_pdf_pedido(context_, dados_, copy);
         MailMessage message;
         message.subject = u"Pedido %1 — %2"_s.arg(copy.pedido, copy.empresa);
         message.attachment = path;

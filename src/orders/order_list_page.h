@@ -8,6 +8,7 @@
 class DbGrid;
 class TdmDados;
 struct Context;
+struct OrderKey;
 
 // The salesperson's orders, newest first, as the order history holds them: number, day, client,
 // total and whether each was sent. F4 or a double-click on a row opens a PDF copy of that order; F7
@@ -31,6 +32,9 @@ public:
     void enviar_email();
 
 private:
+    // The key of the order on the selected row; there must be one.
+    OrderKey selecionado() const;
+
     const Context& context_;
     TdmDados& dados_;
     // The rows the grid shows, rebuilt by every reload.

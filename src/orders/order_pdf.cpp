@@ -198,11 +198,10 @@ QByteArray pdf_pedido(const OrderCopy& copy, TdmDados& dados)
     return buffer.data();
 }
 
-QString gravar_pdf_pedido(const Context& context, TdmDados& dados, const OrderKey& key)
+QString gravar_pdf_pedido(const Context& context, TdmDados& dados, const OrderCopy& copy)
 {
-    const OrderCopy copy = ler_copia_pedido(context, key);
     const QByteArray pdf = pdf_pedido(copy, dados);
-    const QString path = context.path(u"pedido_"_s + key.pedido + u".pdf"_s);
+    const QString path = context.path(u"pedido_"_s + copy.pedido + u".pdf"_s);
     replace_file(path, pdf, u"Não foi possível gravar o arquivo "_s + QDir::toNativeSeparators(path));
     return path;
 }

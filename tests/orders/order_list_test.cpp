@@ -266,7 +266,8 @@ TEST_F(OrderListTest, pdf_shows_the_order_client_items_and_accents_as_written)
     ansi.replace(R"(PORT\u00C3O AZUL)", "PORT\xC3O AZUL <b>a & b<\\/b>");
     write(u"10000_091225"_s, ansi);
 
-    const QString path = gravar_pdf_pedido(context, dados, {u"10000"_s, QDate(2025, 12, 9)});
+    const QString path =
+        gravar_pdf_pedido(context, dados, ler_copia_pedido(context, {u"10000"_s, QDate(2025, 12, 9)}));
     EXPECT_EQ(path, dir.path(u"pedido_10000.pdf"_s));
     EXPECT_TRUE(dir.read(u"pedido_10000.pdf"_s).startsWith("%PDF-"));
     expect_pdf_passes_qpdf(path);
@@ -294,7 +295,8 @@ TEST_F(OrderListTest, pdf_of_an_order_outside_the_catalogue_leaves_names_out)
     QByteArray bare = copia("12", "1239,00");
     bare.replace("05\\/03\\/2026", "30\\/12\\/1899");
     write(u"10000_091225"_s, bare);
-    const QString text = pdf_text(gravar_pdf_pedido(context, dados, {u"10000"_s, QDate(2025, 12, 9)}));
+    const QString text = pdf_text(
+        gravar_pdf_pedido(context, dados, ler_copia_pedido(context, {u"10000"_s, QDate(2025, 12, 9)})));
     EXPECT_TRUE(text.contains(u"Cliente: 12 Cidade: —"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"202 2 R$ 2,25"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"Entrega: não informada"_s)) << text.toStdString();
