@@ -105,7 +105,9 @@ QStringList xdg_email_arguments(const MailMessage& message)
 
 QStringList explorer_select_arguments(const QString& path)
 {
-    return {u"/select,"_s + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())};
+    // Two arguments: joined, a path with spaces would be quoted with the option, which Explorer
+    // does not read.
+    return {u"/select,"_s, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())};
 }
 
 bool desktop_send_mail(const MailMessage& message, const ProgramStarter& start)

@@ -34,7 +34,7 @@ TEST(DesktopMail, xdg_email_gets_the_subject_the_attachments_whole_path_and_the_
     for (const auto& c : cases)
         EXPECT_EQ(xdg_email_arguments(c.message), c.arguments) << c.message.to.toStdString();
     EXPECT_EQ(explorer_select_arguments(u"pedido_7.pdf"_s),
-              QStringList{u"/select,"_s + QDir::toNativeSeparators(whole)});
+              (QStringList{u"/select,"_s, QDir::toNativeSeparators(whole)}));
 }
 
 // The field comes from the company's server, or from a list edited by hand: only an address goes on.
@@ -96,7 +96,7 @@ TEST(DesktopMail, the_folder_opens_in_explorer_with_the_pdf_selected)
         }));
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].program, u"explorer.exe"_s);
-    EXPECT_EQ(started[0].arguments, QStringList{u"/select,C:\\dados\\pedido_7.pdf"_s});
+    EXPECT_EQ(started[0].arguments, (QStringList{u"/select,"_s, u"C:\\dados\\pedido_7.pdf"_s}));
 }
 #endif
 
