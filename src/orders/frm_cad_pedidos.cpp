@@ -587,14 +587,28 @@ void Tfrm_Cad_Pedidos::repetir(const OrderCopy& copy)
         context_.messages->warning(impedida);
         return;
     }
-    {
-        CatalogueLookup clientes(dados_.tblCliente, u"cli_id"_s);
-        clientes.find(copy.cli_id);
-        mostrar_cliente_escolhido();
+    RepeatedItems repetidos;
+    try {
+        {
+            CatalogueLookup clientes(dados_.tblCliente, u"cli_id"_s);
+            clientes.find(copy.cli_id);
+            mostrar_cliente_escolhido();
+        }
+        repetidos = repetir_itens(dados_, copy, ui->cbxTabelas->currentText());
+        for (const ItemInput& item : repetidos.itens)
+            acrescentar(item);
+    } catch (...) {
+        // An order composed in part (today's prices past what an order can total) is not kept to be
+        // offered back, though the client's mix call may have kept its start: the earlier order is
+        // still there to repeat. The first error is the one told.
+        rascunho_ativo_ = false;
+        rascunho_timer_->stop();
+        try {
+            apagar_rascunho(context_);
+        } catch (const FileError&) {
+        }
+        throw;
     }
-    const RepeatedItems repetidos = repetir_itens(dados_, copy, ui->cbxTabelas->currentText());
-    for (const ItemInput& item : repetidos.itens)
-        acrescentar(item);
     atualizar_paineis();
     rascunho_mudou();
     if (!repetidos.fora.isEmpty())

@@ -43,7 +43,9 @@ public:
     // Composes an earlier order again, once the screen has its number: its client, as a pick from
     // the list leaves it, and its items at today's prices of the client's table. Products no longer
     // in the catalogue are left out and named. Nothing is done, and the salesperson is told, when the
-    // client is no longer in the catalogue or an unfinished order was restored instead.
+    // client is no longer in the catalogue or an unfinished order was restored instead. Raises
+    // ConversionError, keeping no unfinished order, when today's prices total past what an order can
+    // hold; the screen is then not to be shown.
     void repetir(const OrderCopy& copy);
 
     void btnPesqClieClick();

@@ -115,6 +115,22 @@ TEST_F(OrderRepeatTest, an_order_whose_client_is_gone_is_not_repeated_and_uses_n
     EXPECT_EQ(Settings(context).read_pedido(), 10005);
 }
 
+TEST_F(OrderRepeatTest, an_order_past_the_largest_total_at_todays_prices_is_refused_and_keeps_nothing)
+{
+    // Three bags of rice at the table's new price pass R$ 100 trillion.
+    change(dados.tblTabProd, u"tab_id;pro_id"_s, {2, 10}, "tap_vlr_venda", u"40000000000000,00"_s);
+    reply(R"({"CHAVE_VENDEDOR":"47261"})"); // the client's mix
+    {
+        const auto watch = refuse_modal(u"Tfrm_Cad_Pedidos"_s);
+        QTest::keyClick(grid, Qt::Key_F7);
+    }
+    EXPECT_EQ(
+        messages.errors(),
+        QStringList{u"O valor passa do limite de R$ 100 trilhões; confira as quantidades e os preços."_s});
+    EXPECT_FALSE(dir.exists(u"pedido_em_andamento.json"_s));
+    EXPECT_EQ(Settings(context).read_pedido(), 10005);
+}
+
 TEST_F(OrderRepeatTest, an_unfinished_order_restored_on_opening_is_kept_instead_of_the_repeat)
 {
     OrderDraft draft;
